@@ -49,16 +49,15 @@ class RecordReader {
   }
 
   void TakePiece(std::string_view piece) {
-    bool complete = false;
-    std::wstring text = Utf16leToWide(piece, &complete);
-    if (!complete) return;
-    if (auto record = ParseErrorLine(text)) {
-      list_->Add(*record);
-      ++added_;
-    }
+    // One line and one record for the whole file, their storage kept.
+    if (!Utf16leToWide(piece, &line_) || !ParseErrorLine(line_, &record_)) return;
+    list_->Add(record_);
+    ++added_;
   }
 
   CErrorListEx* list_;
+  std::wstring line_;
+  CError record_;
   std::string pending_;
   size_t searched_ = 0;
   int added_ = 0;
@@ -140,17 +139,33 @@ void CErrorListEx::Read(int index, CError* out) const {
 
 int CErrorListEx::Partition(const std::function<bool(int number, int32_t section)>& first,
                             const std::function<bool(int32_t section)>& keep) {
-  std::deque<Stored> front, back;
-  int number = 0;
-  for (Stored& stored : records_) {
-    ++number;
-    if (!keep(stored.section)) continue;
-    (first(number, stored.section) ? front : back).push_back(stored);
+  // Each record's place decided once; a list that stays as it is (a repair
+  // of everything) is not copied at all.
+  enum Place : uint8_t { kDropped, kFirst, kAfter };
+  std::vector<uint8_t> places(records_.size());
+  bool unchanged = true, after_seen = false;
+  int count = 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const int32_t section = records_[i].section;
+    places[i] = !keep(section) ? kDropped : first(static_cast<int>(i) + 1, section) ? kFirst : kAfter;
+    if (places[i] == kFirst) ++count;
+    if (places[i] == kDropped || (places[i] == kFirst && after_seen)) unchanged = false;
+    after_seen = after_seen || places[i] == kAfter;
   }
-  const int count = static_cast<int>(front.size());
-  front.insert(front.end(), back.begin(), back.end());
-  records_ = std::move(front);
+  if (unchanged) return count;
+  BlockList<Stored> ordered;
+  for (const uint8_t place : {kFirst, kAfter})
+    for (size_t i = 0; i < records_.size(); ++i)
+      if (places[i] == place) ordered.push_back(records_[i]);
+  records_ = std::move(ordered);
   return count;
+}
+
+void CErrorListEx::RemoveWhere(const std::function<bool(int index)>& remove) {
+  BlockList<Stored> kept;
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (!remove(static_cast<int>(i))) kept.push_back(records_[i]);
+  records_ = std::move(kept);
 }
 
 CErrorListEx CErrorListEx::ErrorsOfSection(const CErrorListEx& source,

@@ -11,13 +11,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/block_list.h"
 #include "model/error_record.h"
 #include "model/sections.h"
 #include "model/text_pool.h"
@@ -37,7 +37,10 @@ class CErrorListEx {
   void RemoveAll();
   // index must be in 0..count-1. The texts stay in the list's storage until
   // RemoveAll.
-  void RemoveAt(int index) { records_.erase(records_.begin() + index); }
+  void RemoveAt(int index) { records_.erase(static_cast<size_t>(index)); }
+  // Removes every record for which remove(index) holds, the others keeping
+  // their order; one pass, however many go.
+  void RemoveWhere(const std::function<bool(int index)>& remove);
   // Appends a copy of record; returns its index.
   int Add(const CError& record);
 
@@ -111,9 +114,7 @@ class CErrorListEx {
   };
 
   TextPool texts_;
-  // A deque grows without moving what it holds: a list of a million records
-  // never needs twice its size while it grows.
-  std::deque<Stored> records_;
+  BlockList<Stored> records_;
 };
 
 // Registry items by value, in insertion order: the repaired-items list and

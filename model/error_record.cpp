@@ -42,7 +42,7 @@ std::wstring Decimal(int64_t value) {
 
 }  // namespace
 
-int32_t ParseDecimal(const std::wstring& text) {
+int32_t ParseDecimal(std::wstring_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
   bool negative = false;
@@ -109,36 +109,45 @@ void AppendErrorLine(const CError& record, std::wstring* out) {
 }
 
 std::optional<CError> ParseErrorLine(const std::wstring& line) {
+  CError record;
+  if (!ParseErrorLine(line, &record)) return std::nullopt;
+  return record;
+}
+
+bool ParseErrorLine(std::wstring_view text, CError* out) {
   // The pieces before each separator (what follows the last is dropped),
   // taken where they lie: a file of a big scan is hundreds of thousands of
   // lines, and each field becomes its record's string once.
-  const std::wstring_view text(line);
   const std::wstring_view sep = kFieldSeparator;
   std::wstring_view fields[kRecordFields];
   size_t count = 0, pos = 0;
   for (; count < kRecordFields; ++count) {
     size_t found = text.find(sep, pos);
-    if (found == std::wstring_view::npos) return std::nullopt;
+    if (found == std::wstring_view::npos) return false;
     fields[count] = text.substr(pos, found - pos);
     pos = found + sep.size();
   }
-  auto without = [](std::wstring_view field, const wchar_t* prefix) {
-    return field.find(prefix) == std::wstring_view::npos ? std::wstring(field)
-                                                         : EraseAll(std::wstring(field), prefix);
+  auto without = [](std::wstring_view field, const wchar_t* prefix, std::wstring* to) {
+    to->assign(field);
+    if (field.find(prefix) != std::wstring_view::npos) *to = EraseAll(std::move(*to), prefix);
   };
-  CError record;
-  record.errorType = ParseDecimal(std::wstring(fields[0]));
-  record.section = ParseDecimal(std::wstring(fields[1]));
-  record.filePath = fields[2];
-  record.reason = fields[3];
-  record.typeText = fields[4];
-  record.item.rootName = fields[5];
-  record.item.rootKey = RootKeyFromName(record.item.rootName);
-  record.item.valueType = ValueTypeFromName(std::wstring(fields[6]));
-  record.item.tag = ParseDecimal(std::wstring(fields[7]));
-  record.item.subKey = fields[8];
-  record.item.valueName = without(fields[9], kValueNamePrefix);
-  record.item.valueData = without(fields[10], kValueDataPrefix);
+  CError& record = *out;
+  record.errorType = ParseDecimal(fields[0]);
+  record.section = ParseDecimal(fields[1]);
+  record.filePath.assign(fields[2]);
+  record.reason.assign(fields[3]);
+  record.typeText.assign(fields[4]);
+  record.markOnly = false;
+  record.size = 0;
+  CRegistryItem& item = record.item;
+  item.rootName.assign(fields[5]);
+  item.rootKey = RootKeyFromName(item.rootName);
+  item.valueType = ValueTypeFromName(std::wstring(fields[6]));
+  item.tag = ParseDecimal(fields[7]);
+  item.subKey.assign(fields[8]);
+  without(fields[9], kValueNamePrefix, &item.valueName);
+  without(fields[10], kValueDataPrefix, &item.valueData);
+  item.view = 0;
   bool sized = false;
   for (size_t found = text.find(sep, pos); found != std::wstring_view::npos; found = text.find(sep, pos)) {
     const std::wstring_view field = text.substr(pos, found - pos);
@@ -147,10 +156,10 @@ std::optional<CError> ParseErrorLine(const std::wstring& line) {
       record.size = ParseSize(field.substr(std::size(kSizePrefix) - 1));
       sized = true;
     } else if (field == kView32Field) {
-      record.item.view = KEY_WOW64_32KEY;
+      item.view = KEY_WOW64_32KEY;
     }
   }
-  return record;
+  return true;
 }
 
 bool SurvivesErrorLine(const CError& record) {

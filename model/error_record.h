@@ -88,6 +88,10 @@ void AppendErrorLine(const CError& record, std::wstring* line);
 // decimal reads as 0) and for "View=32" (the 32-bit view); anything else
 // there is passed over.
 std::optional<CError> ParseErrorLine(const std::wstring& line);
+// The same read over *record, whose strings keep their storage (a file of a
+// big scan is read into one CError, line after line); false, with *record
+// unspecified, when the line is not a record.
+bool ParseErrorLine(std::wstring_view line, CError* record);
 
 // True when the record's line reads back as the same record (its texts hold
 // no "::", no ";;\r\n", nothing that the line cannot carry). A record that
@@ -98,6 +102,6 @@ bool SurvivesErrorLine(const CError& record);
 // A decimal number as the line's writer produced it: optional blanks, an
 // optional sign, leading digits; no digits gives 0, values beyond 32 bits are
 // clamped.
-int32_t ParseDecimal(const std::wstring& text);
+int32_t ParseDecimal(std::wstring_view text);
 
 }  // namespace orvane

@@ -74,7 +74,13 @@ std::wstring Utf8ToWide(std::string_view s) {
 
 std::string WideToUtf8(std::wstring_view w) {
   std::string out;
-  out.reserve(w.size());
+  AppendUtf8(w, &out);
+  return out;
+}
+
+void AppendUtf8(std::wstring_view w, std::string* to) {
+  std::string& out = *to;
+  out.reserve(out.size() + w.size());
   for (size_t i = 0; i < w.size(); ++i) {
     char32_t cp = static_cast<uint16_t>(w[i]);
     if (IsHigh(cp) && i + 1 < w.size() && IsLow(static_cast<uint16_t>(w[i + 1]))) {
@@ -99,7 +105,6 @@ std::string WideToUtf8(std::wstring_view w) {
       out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
   }
-  return out;
 }
 
 std::string WideToUtf16le(std::wstring_view w) {
@@ -120,11 +125,18 @@ void AppendUtf16le(std::wstring_view w, std::string* out) {
 }
 
 std::wstring Utf16leToWide(std::string_view b, bool* complete) {
+  std::wstring out;
+  const bool whole = Utf16leToWide(b, &out);
+  if (complete) *complete = whole;
+  return out;
+}
+
+bool Utf16leToWide(std::string_view b, std::wstring* out) {
   // Written in place rather than pushed a unit at a time: the file of a big
   // scan is tens of megabytes of these.
   const size_t units = b.size() / 2;
-  std::wstring out(units, L'\0');
-  wchar_t* to = out.data();
+  out->resize(units);
+  wchar_t* to = out->data();
   size_t made = 0;
   bool whole = (b.size() % 2) == 0;
   for (size_t i = 0; i < units; ++i) {
@@ -146,9 +158,8 @@ std::wstring Utf16leToWide(std::string_view b, bool* complete) {
     to[made++] = static_cast<wchar_t>(next);
     ++i;
   }
-  out.resize(made);
-  if (complete) *complete = whole;
-  return out;
+  out->resize(made);
+  return whole;
 }
 
 wchar_t FoldCaseSlow(wchar_t u) {

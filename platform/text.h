@@ -13,6 +13,8 @@ namespace orvane {
 std::wstring Utf8ToWide(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
+// The same appended to *out, which keeps its storage.
+void AppendUtf8(std::wstring_view wide, std::string* out);
 
 // Little-endian bytes, no byte-order mark, no terminator.
 std::string WideToUtf16le(std::wstring_view wide);
@@ -22,6 +24,9 @@ void AppendUtf16le(std::wstring_view wide, std::string* out);
 // text stops before the first unpaired surrogate. *complete (when given) tells
 // whether every byte was used.
 std::wstring Utf16leToWide(std::string_view bytes, bool* complete = nullptr);
+// The same written over *out, which keeps its storage (a loop over many
+// lines decodes them into one string); returns whether every byte was used.
+bool Utf16leToWide(std::string_view bytes, std::wstring* out);
 
 // Case folding per UTF-16 unit, the way registry and file names compare.
 // ASCII is folded inline: names are mostly ASCII and compared very often.
