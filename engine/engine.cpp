@@ -239,17 +239,21 @@ RepairSummary CSarvelEngine::FinishRepair() {
   if (!repair_thread_) return summary;
   const CRepairErrorsThread& worker = *repair_thread_;
   const std::vector<RecordOutcome>& outcomes = worker.outcomes();
+  // One pass each way, in list order: a repair of 200,000 records that
+  // left them all (a browser that was running) must not cost their square.
   CErrorListEx removed;
-  for (int i = static_cast<int>(outcomes.size()) - 1; i >= 0; --i) {
-    if (outcomes[i].state == RecordOutcome::State::kRepaired) {
+  auto repaired = [&](int i) {
+    return i < static_cast<int>(outcomes.size()) && outcomes[i].state == RecordOutcome::State::kRepaired;
+  };
+  for (int i = 0; i < static_cast<int>(outcomes.size()) && i < errors_.GetCount(); ++i) {
+    if (repaired(i)) {
       if (IsFileSection(errors_.SectionAt(i)))
         if (const CError record = errors_[i]; IsFileFinding(record)) removed.Add(record);
-      errors_.RemoveAt(i);
     } else if (outcomes[i].state == RecordOutcome::State::kNotRepaired) {
-      summary.not_repaired.insert(summary.not_repaired.begin(),
-                                  {CRepairErrorsThread::DisplayText(errors_[i]), outcomes[i].detail});
+      summary.not_repaired.push_back({CRepairErrorsThread::DisplayText(errors_[i]), outcomes[i].detail});
     }
   }
+  errors_.RemoveWhere(repaired);
   summary.kept = SaveUnresolvedErrors();
   for (int id = 0; id < kSectionCount; ++id) {
     summary.sections[id] = counters_[id];
