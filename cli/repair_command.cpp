@@ -1,5 +1,6 @@
 #include "cli/repair_command.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -57,10 +58,27 @@ int RunRepair(CSarvelEngine& engine, MessageQueue& queue, const RepairRequest& r
     output.err << "orvane-cli: " << WideToUtf8(started.message) << "\n";
     return 2;
   }
+  // The listing goes out a few thousand lines at a time (a repair of a big
+  // history lists hundreds of thousands of records), and never later than a
+  // tenth of a second after its line came.
+  std::string listing;
+  auto written = std::chrono::steady_clock::now();
   PumpEvents(queue, [&] { engine.StopRepair(); }, [&](const WorkerEvent& event) {
     if (output.json) return;
-    if (const auto* started = std::get_if<RepairStarted>(&event)) out << "Repairing " << started->count << " records\n";
-    if (const auto* record = std::get_if<RecordBegins>(&event)) out << "  " << WideToUtf8(record->text) << "\n";
+    if (const auto* started = std::get_if<RepairStarted>(&event))
+      listing += "Repairing " + std::to_string(started->count) + " records\n";
+    if (const auto* record = std::get_if<RecordBegins>(&event)) {
+      listing += "  ";
+      AppendUtf8(record->text, &listing);
+      listing += '\n';
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (listing.empty() || (listing.size() < (size_t{1} << 16) && !IsEndEvent(event) &&
+                            now - written < std::chrono::milliseconds(100)))
+      return;
+    out << listing << std::flush;
+    listing.clear();
+    written = now;
   });
   RepairSummary summary = engine.FinishRepair();
 

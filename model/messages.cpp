@@ -18,7 +18,7 @@ void MessageQueue::Post(Message message) {
   bool was_empty = false;
   {
     std::lock_guard lock(mutex_);
-    was_empty = queue_.empty();
+    was_empty = head_ == queue_.size();
     queue_.push_back(std::move(message));
   }
   if (was_empty) ready_.notify_one();
@@ -26,25 +26,37 @@ void MessageQueue::Post(Message message) {
 
 std::optional<Message> MessageQueue::Take(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  if (!ready_.wait_for(lock, timeout, [this] { return !queue_.empty(); })) return std::nullopt;
-  Message message = std::move(queue_.front());
-  queue_.pop_front();
+  if (!ready_.wait_for(lock, timeout, [this] { return head_ < queue_.size(); })) return std::nullopt;
+  Message message = std::move(queue_[head_++]);
+  if (head_ == queue_.size()) {
+    queue_.clear();
+    head_ = 0;
+  }
   return message;
+}
+
+std::vector<Message> MessageQueue::Taken() {
+  std::vector<Message> all;
+  if (head_ == 0) {
+    all.swap(queue_);
+  } else {
+    all.assign(std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(head_)),
+               std::make_move_iterator(queue_.end()));
+    queue_.clear();
+  }
+  head_ = 0;
+  return all;
 }
 
 std::vector<Message> MessageQueue::TakeAll(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  if (!ready_.wait_for(lock, timeout, [this] { return !queue_.empty(); })) return {};
-  std::vector<Message> all(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
-  queue_.clear();
-  return all;
+  if (!ready_.wait_for(lock, timeout, [this] { return head_ < queue_.size(); })) return {};
+  return Taken();
 }
 
 std::vector<Message> MessageQueue::Drain() {
   std::lock_guard lock(mutex_);
-  std::vector<Message> all(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
-  queue_.clear();
-  return all;
+  return Taken();
 }
 
 }  // namespace orvane

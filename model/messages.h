@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -74,9 +73,15 @@ class MessageQueue : public MessageTarget {
   std::vector<Message> Drain();
 
  private:
+  // What TakeAll hands out. Held in a vector it takes by a swap, so a worker
+  // posting hundreds of thousands of messages never waits while the reader
+  // moves them out; Take reads from head_ on.
+  std::vector<Message> Taken();
+
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<Message> queue_;
+  std::vector<Message> queue_;
+  size_t head_ = 0;
 };
 
 // A target that drops everything (for callers with nobody to tell).

@@ -102,7 +102,8 @@ void CRepairErrorsThread::AddProblem(const std::wstring& text) {
 }
 
 int CRepairErrorsThread::Run() {
-  const CErrorListEx records = env_.errors;
+  // Read where it lies: nobody else touches the list while the run lasts.
+  const CErrorListEx& records = env_.errors;
   own_files_.emplace(env_.platform);
   outcomes_.assign(records.GetCount(), RecordOutcome{});
   env_.target.Post(Message{kMsgRepairStarted, count_, 0, {}});
