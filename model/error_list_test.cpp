@@ -73,6 +73,67 @@ CError FullRecord(const std::wstring& path, const std::wstring& reason) {
   return record;
 }
 
+TEST(ErrorListTest, BlocksKeepOrderAcrossTheirEdgesAsElementsComeAndGo) {
+  BlockList<int, 2> list;
+  for (int i = 0; i < 5; ++i) list.push_back(i);
+  auto all = [&] {
+    std::vector<int> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+    return out;
+  };
+  list.erase(1);  // the rest move up across two block edges
+  EXPECT_EQ(all(), (std::vector<int>{0, 2, 3, 4}));
+  list.erase(3);  // the last block empties
+  list.push_back(7);
+  list.push_back(8);
+  EXPECT_EQ(all(), (std::vector<int>{0, 2, 3, 7, 8}));
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  list.push_back(9);
+  EXPECT_EQ(all(), (std::vector<int>{9}));
+}
+
+TEST(ErrorListTest, RemoveWhereDropsTheChosenInOnePassKeepingOrder) {
+  CErrorListEx list;
+  for (int i = 0; i < 10000; ++i) list.Add(FileRecord(i % 3, L"C:\\f" + std::to_wstring(i)));
+  list.RemoveWhere([](int index) { return index % 2 == 0 || index == 9999; });
+  ASSERT_EQ(list.GetCount(), 4999);
+  EXPECT_EQ(list[0].filePath, L"C:\\f1");
+  EXPECT_EQ(list[4998].filePath, L"C:\\f9997");
+  EXPECT_EQ(list.SectionAt(4998), 9997 % 3);
+}
+
+TEST(ErrorListTest, PartitionPutsTheChosenFirstAndDropsWhatIsNotKept) {
+  auto paths = [](const CErrorListEx& list) {
+    std::vector<std::wstring> out;
+    for (const CError& record : list) out.push_back(record.filePath);
+    return out;
+  };
+  auto make = [] {
+    CErrorListEx list;
+    list.Add(FileRecord(1, L"a"));
+    list.Add(FileRecord(2, L"b"));
+    list.Add(FileRecord(1, L"c"));
+    list.Add(FileRecord(3, L"d"));
+    return list;
+  };
+  auto all = [](int32_t) { return true; };
+  // Nothing moves: every record first, or the first ones already in front.
+  CErrorListEx list = make();
+  EXPECT_EQ(list.Partition([](int, int32_t) { return true; }, all), 4);
+  EXPECT_EQ(paths(list), (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
+  EXPECT_EQ(list.Partition([](int number, int32_t) { return number <= 2; }, all), 2);
+  EXPECT_EQ(paths(list), (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
+  // A chosen record behind one that is not moves forward, each group in order.
+  list = make();
+  EXPECT_EQ(list.Partition([](int, int32_t section) { return section == 1; }, all), 2);
+  EXPECT_EQ(paths(list), (std::vector<std::wstring>{L"a", L"c", L"b", L"d"}));
+  // A section not kept is dropped even when nothing else moves.
+  list = make();
+  EXPECT_EQ(list.Partition([](int, int32_t) { return true; }, [](int32_t section) { return section != 3; }), 3);
+  EXPECT_EQ(paths(list), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+}
+
 TEST(ErrorListTest, RecordsComeBackExactlyHoweverTheirReasonQuotesThePath) {
   const std::wstring url = L"https://example.org/page?id=1";
   std::vector<CError> records = {

@@ -65,6 +65,14 @@ TEST(ErrorLineTest, TheThirtyTwoBitViewRidesInAFieldThatOldReadersPassOver) {
   EXPECT_EQ(ParseErrorLine(WithoutEnd(FormatErrorLine(ExampleRecord())))->item.view, 0u);
   EXPECT_EQ(ParseErrorLine(WithoutEnd(FormatErrorLine(ExampleRecord())) + L"Size=12::")->item.view, 0u);
   EXPECT_EQ(ParseErrorLine(WithoutEnd(line) + L"Size=12::")->item.view, DWORD{KEY_WOW64_32KEY});
+  // Read over a record that had the view, a size and a mark, a plain line
+  // leaves none of them behind.
+  CError reused = record;
+  reused.size = 99;
+  reused.markOnly = true;
+  ASSERT_TRUE(ParseErrorLine(WithoutEnd(FormatErrorLine(ExampleRecord())), &reused));
+  EXPECT_EQ(reused, ExampleRecord());
+  EXPECT_FALSE(ParseErrorLine(L"1::4::too few::", &reused));
 }
 
 TEST(ErrorLineTest, OnlyRecordsThatReadBackAsThemselvesSurvive) {
