@@ -48,6 +48,9 @@ class CErrorListEx {
   bool IsEmpty() const { return records_.empty(); }
   // The section of the record at index (0..count-1), without building it.
   int32_t SectionAt(int index) const { return records_[index].section; }
+  // Its error type and its file path, the same way.
+  int32_t ErrorTypeAt(int index) const { return records_[index].error_type; }
+  std::wstring FilePathAt(int index) const { return texts_.Get(records_[index].file_path); }
   // Moves the records for which first(number, section) holds (number counts
   // from 1 in list order) before the others, each group keeping its order,
   // and drops those for which keep(section) is false. Returns how many went

@@ -121,6 +121,17 @@ int CRepairErrorsThread::Run() {
   const int end = std::min(count_, records.GetCount());
   CError record;
   while (writable.ok && processed < end && !stop_requested()) {
+    const int32_t section = records.SectionAt(processed);
+    if (IsBrowserSection(section) && records.ErrorTypeAt(processed) == ErrorType::File &&
+        browser_lines_written_[section] && browser_cleans_.count(section) != 0) {
+      // Browser data whose line is in its set and whose section's clean has
+      // run: its outcome is that clean's, and all there is to read of it is
+      // what the windows show (a history of 200,000 visits is this).
+      env_.target.Post(Message{kMsgRecordBegins, 0, 0, records.FilePathAt(processed)});
+      Settle(section, static_cast<size_t>(processed), AfterBrowserClean(section, Repaired()));
+      FinishRecord(++processed, &paced);
+      continue;
+    }
     records.Read(processed, &record);
     SetState& set = sets[BackupCategoryOf(record.section)];
     if (!set.attempted) {
@@ -148,11 +159,7 @@ int CRepairErrorsThread::Run() {
     if (now || paced || staged_.size() >= kMaxBatch ||
         std::chrono::steady_clock::now() - batch_began > kMaxBatchAge)
       Commit(records);
-    ++processed;
-    env_.target.Post(Message{kMsgRecordProcessed, processed, 0, {}});
-    auto before = std::chrono::steady_clock::now();
-    env_.pacer.Pause(kRecordPauseMs);
-    paced = std::chrono::steady_clock::now() - before >= kPacedPause;
+    FinishRecord(++processed, &paced);
   }
   Commit(records);
 
@@ -178,6 +185,13 @@ int CRepairErrorsThread::Run() {
   env_.pacer.Pause(kEndPauseMs);
   env_.target.Post(Message{kMsgRepairEnded, 0, 0, {}});
   return 1;
+}
+
+void CRepairErrorsThread::FinishRecord(int processed, bool* paced) {
+  env_.target.Post(Message{kMsgRecordProcessed, processed, 0, {}});
+  auto before = std::chrono::steady_clock::now();
+  env_.pacer.Pause(kRecordPauseMs);
+  *paced = std::chrono::steady_clock::now() - before >= kPacedPause;
 }
 
 void CRepairErrorsThread::Settle(int32_t section, size_t index, RecordOutcome outcome) {

@@ -162,6 +162,9 @@ class CRepairErrorsThread : public CWinThread {
   // Flushes every set's pending lines, then carries out the staged
   // actions of the sets whose lines reached the disk.
   void Commit(const CErrorListEx& records);
+  // After each record: tells the windows how many are done, then pauses;
+  // *paced tells whether the pause really waited.
+  void FinishRecord(int processed, bool* paced);
   // The outcome of a record settled: stored, and counted when repaired.
   void Settle(int32_t section, size_t index, RecordOutcome outcome);
   // Removes what the record names, by its error type (registry items, the
