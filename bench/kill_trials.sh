@@ -10,8 +10,8 @@
 # own), an unpaced one (records in batches, one flush of their lines each),
 # or "backups restore" after a complete repair, in turn. It then checks that:
 #   1. every hive still starts and ends as Wine writes it, and Wine itself
-#      reads HKCU and HKLM; no temporary file is left once orvane-cli has run
-#      again (and none after the restores);
+#      reads HKCU and HKLM; no temporary file is left once the next run that
+#      changes the machine (the restores) has taken the writer lock;
 #   2. everything gone from the registry or from drive_c is in a backup set
 #      (registry values with their type and data, files with a complete copy);
 #      the sets live outside the prefix, in $XDG_DATA_HOME/orvane/machines/,
@@ -427,7 +427,9 @@ check_after_kill() {  # check_after_kill PREFIX DIR
     check_hives "$p"
     snapshot "$p" "$d/killed"
     orv "$p" backups list >/dev/null 2>&1 || echo "'backups list' failed after the kill"
-    check_no_temporaries "$p" "after the next orvane-cli runs (reg query, backups list)"
+    # What the killed run was writing stays until the next run that changes
+    # the machine (it clears such leftovers when it takes the writer lock;
+    # reads clear nothing): here the restores.
     check_coverage "$p" "$d/before" "$d/killed"
     restore_all "$p" "$d/restore.log"
     check_no_temporaries "$p" "after the restores"
