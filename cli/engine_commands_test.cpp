@@ -10,6 +10,7 @@
 #include "platform/wine/machine_choice.h"
 #include "cli/scan_command.h"
 #include "platform/registry_values.h"
+#include "platform/text.h"
 #include "platform/testing/temp_state.h"
 #include "platform/testing/temp_prefix.h"
 #include "platform/wine/wine_platform.h"
@@ -124,6 +125,22 @@ TEST_F(EngineCommandsTest, RepairChosenSectionsThenRestore) {
   std::ostringstream none;
   EXPECT_EQ(RunBackups(*engine_, BackupsRequest{"restore", 1, {}, {}}, Output{none, err_, false, false}), 2);  // the set is gone
   EXPECT_NE(err_.str().find("no backup number 1"), std::string::npos) << err_.str();
+}
+
+TEST_F(EngineCommandsTest, ARepairListsEveryRecordOnceInOrderThoughItsMessagesNameFew) {
+  ASSERT_EQ(Scan("4,10"), 1);
+  std::vector<std::string> expected;
+  for (const CError& record : engine_->errors())
+    expected.push_back("  " + WideToUtf8(CRepairErrorsThread::DisplayText(record)));
+  ASSERT_EQ(expected.size(), 3u);
+  std::ostringstream out;
+  RunRepair(*engine_, queue_, RepairRequest{}, Output{out, err_, false, false});
+  std::vector<std::string> listed;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line) && !line.empty();)
+    if (line.starts_with("  ")) listed.push_back(line);
+  EXPECT_EQ(out.str().rfind("Repairing 3 records\n", 0), 0u) << out.str();
+  EXPECT_EQ(listed, expected) << out.str();
 }
 
 TEST_F(EngineCommandsTest, RepairSingleRecordsByTheNumbersResultsPrints) {

@@ -58,19 +58,27 @@ int RunRepair(CSarvelEngine& engine, MessageQueue& queue, const RepairRequest& r
     output.err << "orvane-cli: " << WideToUtf8(started.message) << "\n";
     return 2;
   }
-  // The listing goes out a few thousand lines at a time (a repair of a big
+  // Every record done is listed, read from the list the worker repairs
+  // (which nothing changes while it runs): its messages name only some. The
+  // listing goes out a few thousand lines at a time (a repair of a big
   // history lists hundreds of thousands of records), and never later than a
   // tenth of a second after its line came.
+  const CErrorListEx& records = engine.errors();
+  CError record;
+  int listed = 0;
   std::string listing;
   auto written = std::chrono::steady_clock::now();
   PumpEvents(queue, [&] { engine.StopRepair(); }, [&](const WorkerEvent& event) {
     if (output.json) return;
     if (const auto* started = std::get_if<RepairStarted>(&event))
       listing += "Repairing " + std::to_string(started->count) + " records\n";
-    if (const auto* record = std::get_if<RecordBegins>(&event)) {
-      listing += "  ";
-      AppendUtf8(record->text, &listing);
-      listing += '\n';
+    if (const auto* done = std::get_if<RecordProcessed>(&event)) {
+      for (; listed < done->count && listed < records.GetCount(); ++listed) {
+        records.Read(listed, &record);
+        listing += "  ";
+        AppendUtf8(CRepairErrorsThread::DisplayText(record), &listing);
+        listing += '\n';
+      }
     }
     const auto now = std::chrono::steady_clock::now();
     if (listing.empty() || (listing.size() < (size_t{1} << 16) && !IsEndEvent(event) &&

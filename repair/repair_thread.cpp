@@ -23,6 +23,8 @@ constexpr auto kPacedPause = std::chrono::milliseconds(1);
 // A batch is committed at the latest this long after its first record, so
 // the disk never lags far behind the progress shown.
 constexpr auto kMaxBatchAge = std::chrono::milliseconds(200);
+// How often an unpaced run names the record it is at.
+constexpr auto kNameInterval = std::chrono::milliseconds(20);
 
 // The value as the registry holds it now, in either view (a 32-bit item: in
 // its own); nullopt when it is gone (the record's own text is then all there
@@ -126,8 +128,10 @@ int CRepairErrorsThread::Run() {
         browser_lines_written_[section] && browser_cleans_.count(section) != 0) {
       // Browser data whose line is in its set and whose section's clean has
       // run: its outcome is that clean's, and all there is to read of it is
-      // what the windows show (a history of 200,000 visits is this).
-      env_.target.Post(Message{kMsgRecordBegins, 0, 0, records.FilePathAt(processed)});
+      // what the windows show, when they are shown it (a history of 200,000
+      // visits is this).
+      env_.target.Post(
+          Message{kMsgRecordBegins, 0, 0, NameThisRecord(paced) ? records.FilePathAt(processed) : std::wstring()});
       Settle(section, static_cast<size_t>(processed), AfterBrowserClean(section, Repaired()));
       FinishRecord(++processed, &paced);
       continue;
@@ -185,6 +189,13 @@ int CRepairErrorsThread::Run() {
   env_.pacer.Pause(kEndPauseMs);
   env_.target.Post(Message{kMsgRepairEnded, 0, 0, {}});
   return 1;
+}
+
+bool CRepairErrorsThread::NameThisRecord(bool paced) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!paced && now - named_at_ < kNameInterval) return false;
+  named_at_ = now;
+  return true;
 }
 
 void CRepairErrorsThread::FinishRecord(int processed, bool* paced) {

@@ -7,7 +7,13 @@
 //
 // Messages, in this order: kMsgRepairStarted (count); per record
 // kMsgRecordBegins (display text) then kMsgRecordProcessed (records so far);
-// kMsgRepairEnded last, also after a cancel.
+// kMsgRepairEnded last, also after a cancel. kMsgRecordBegins names its
+// record, with one exception: where the pauses are skipped, the browser data
+// of a section whose one clean has run (the rest of a history, done at once)
+// is named only at the first record of each kNameInterval, and the others'
+// text is empty; a window shows no more names than that, and naming each of
+// 200,000 history rows cost more than their repair. A listing of every
+// record reads them from the list (DisplayText).
 //
 // The write order, which keeps the promise that everything removed is in a
 // set whenever the run is killed: records are taken in batches; a batch's
@@ -30,6 +36,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -162,6 +169,8 @@ class CRepairErrorsThread : public CWinThread {
   // Flushes every set's pending lines, then carries out the staged
   // actions of the sets whose lines reached the disk.
   void Commit(const CErrorListEx& records);
+  // Whether this record's kMsgRecordBegins names it (see above).
+  bool NameThisRecord(bool paced);
   // After each record: tells the windows how many are done, then pauses;
   // *paced tells whether the pause really waited.
   void FinishRecord(int processed, bool* paced);
@@ -188,6 +197,7 @@ class CRepairErrorsThread : public CWinThread {
   void AddProblem(const std::wstring& text);
 
   std::vector<Staged> staged_;
+  std::chrono::steady_clock::time_point named_at_{};
   // Looked up once a run: every file record is checked against them.
   std::optional<OwnFiles> own_files_;
   // The folders RemoveEmptiedFolders keeps, as host paths; found once.

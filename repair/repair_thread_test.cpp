@@ -491,6 +491,31 @@ TEST_F(RepairThreadTest, EachPrivacySectionIsCleanedOnceForAllItsRecords) {
   EXPECT_EQ(internet[0][2], L"");  // browser data gets no copy
 }
 
+TEST_F(RepairThreadTest, AFastRunNamesSomeHistoryRowsAndEachNameIsItsOwnRow) {
+  Open();
+  constexpr int kRows = 300;
+  for (int i = 0; i < kRows; ++i) errors.Add(File(18, L"https://example.org/" + std::to_wstring(i)));
+  auto worker = Make({L"1", L"0", L"0"});
+  worker->set_browser_cleaner([](Platform&, int32_t, const std::vector<std::wstring>&) {
+    return std::vector<std::wstring>{};
+  });
+  worker->Start();
+  worker->Join();
+
+  int begun = 0, named = 0;
+  for (const Message& m : target.messages()) {
+    if (m.code != kMsgRecordBegins) continue;
+    if (!m.text.empty()) {
+      EXPECT_EQ(m.text, L"https://example.org/" + std::to_wstring(begun));
+      ++named;
+    }
+    ++begun;
+  }
+  EXPECT_EQ(begun, kRows);  // every row still begins and is counted
+  EXPECT_GE(named, 2);      // the first, and the first after the clean
+  EXPECT_EQ(counters[18].repaired, kRows);
+}
+
 TEST_F(RepairThreadTest, AHistoryWrittenInManyPiecesIsWholeAndInOrderBeforeItsClean) {
   Open();
   // Some eight million characters of lines: several pieces, each written

@@ -113,7 +113,8 @@ void CRepairErrorsDialog::HandleEvent(const WorkerEvent& event) {
   }
   if (!started_) return;
   if (const auto* begins = std::get_if<RecordBegins>(&event)) {
-    item_->SetText(QString::fromStdWString(begins->text));
+    // A fast run names only some records; the last name stays until the next.
+    if (!begins->text.empty()) item_->SetText(QString::fromStdWString(begins->text));
   } else if (const auto* processed = std::get_if<RecordProcessed>(&event)) {
     progress_->setValue(std::min(processed->count, progress_->maximum()));
   } else if (std::holds_alternative<RepairEnded>(event)) {
